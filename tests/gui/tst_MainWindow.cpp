@@ -24,10 +24,12 @@
 #include <QUrl>
 
 #include "About.h"
+#include "DisplayText.h"
 #include "Contrast.h"
 #include "PlatformQt.h"
 #include "Exceptions.h"
 #include "FakePlatform.h"
+#include "FileSizeLimit.h"
 #include "ManualPage.h"
 #include "TorrentMaker.h"
 #include "frm_Main.h"
@@ -973,17 +975,34 @@ private slots:
         QVERIFY(ReadAll(Platform.SettingsFile()).contains(QStringLiteral("FullLink=1\n")));
     }
 
+    void settingUnwritableStillCloses_data()
+    {
+        QTest::addColumn<bool>("FullDisk");
+        QTest::newRow("no fls folder") << false;
+        QTest::newRow("a full disk") << true;
+    }
+
     void settingUnwritableStillCloses()
     {
-        TFakePlatform Platform(false);  // no "fls" folder beside the program
+        QFETCH(bool, FullDisk);
+        TFakePlatform Platform(FullDisk);  // without the disk full: no "fls" folder
+        const QByteArray Before = "; the user's settings, kept whole on a full disk\r\n[USER]\r\nAutoStart=0\r\n";
+        if (FullDisk) WriteText(Platform.SettingsFile(), Before);
         TfrmKTZ W(Platform, {});
         W.show();
         QVERIFY(QTest::qWaitForWindowExposed(&W));
-        W.close();
+        W.chkAuto->setChecked(true);
+        {
+            const TFileSizeLimit Limit(FullDisk ? 0 : RLIM_INFINITY);
+            W.close();
+        }
         QVERIFY(!W.isVisible());
         QCOMPARE(Platform.Errors,
                  QStringList({QStringLiteral("Unable to write to %1fls/sets.ini.").arg(Platform.Folder)}));
-        QVERIFY(!QDir(Platform.Folder + QStringLiteral("fls")).exists());  // the folder is not made
+        if (FullDisk)
+            QCOMPARE(ReadAll(Platform.SettingsFile()), QString::fromUtf8(Before));
+        else
+            QVERIFY(!QDir(Platform.Folder + QStringLiteral("fls")).exists());  // the folder is not made
         // The manual page quotes the box as it reads, full stop included.
         const QString Manual = ManualPageText(QStringLiteral("desktop/velmora.1"));
         if (!Manual.isEmpty())
@@ -1201,29 +1220,60 @@ private slots:
         QCOMPARE(W.Entries().front().FileName, QStringLiteral("invoice\u202Efdp.exe.torrent"));
         QTest::mouseClick(W.lblAnons, Qt::LeftButton);
         QCOMPARE(Platform.OpenedLinks, QStringList{QStringLiteral("http://example.com/\u202Eevil.com")});
+
+        // The boxes too: a refused file and one that cannot be opened.
+        const QString Refused = MakeBytes(QStringLiteral("invoice\u202Etnerrot.fdp"), "no metainfo");
+        const QString Gone = Missing(QStringLiteral("gone\u202Etnerrot.fdp"));
+        Platform.OpenAnswers << QStringList{Refused} << QStringList{Gone};
+        W.btnOpen->trigger();
+        W.btnOpen->trigger();
+        QCOMPARE(Platform.Errors.size(), 2);
+        QVERIFY2(Platform.Errors[0].startsWith(
+                     QStringLiteral("Файл \"%1\" не добавлен")
+                         .arg(QString(Refused).replace(QChar(0x202E), QStringLiteral("<U+202E>")))),
+                 qPrintable(Platform.Errors[0]));
+        QVERIFY2(
+            Platform.Errors[1].startsWith(QStringLiteral("Cannot open file \"%1\"")
+                                              .arg(QString(Gone).replace(QChar(0x202E), QStringLiteral("<U+202E>")))),
+            qPrintable(Platform.Errors[1]));
     }
 
+    // Which comments a click opens, and the host that the tool tip names for a web
+    // address: in full, however the label cuts the address.
     void commentLink_data()
     {
         QTest::addColumn<QString>("Comment");
         QTest::addColumn<bool>("Opens");
-        QTest::newRow("https") << QStringLiteral("https://example.org/t/1") << true;
-        QTest::newRow("http") << QStringLiteral("http://example.org/") << true;
-        QTest::newRow("ftp") << QStringLiteral("ftp://files.example.org/pub") << true;
-        QTest::newRow("upper case") << QStringLiteral("HTTPS://EXAMPLE.ORG/") << true;
-        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-        QTest::newRow("local path") << QStringLiteral("/usr/bin/xterm") << false;
-        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
-        QTest::newRow("magnet") << QStringLiteral("magnet:?xt=urn:btih:00") << false;
-        QTest::newRow("program") << QStringLiteral("xterm") << false;
-        QTest::newRow("plain words") << QStringLiteral("Ripped by someone") << false;
-        QTest::newRow("empty") << QString() << false;
+        QTest::addColumn<QString>("Host");  // named in the tool tip; none for no web address
+        QTest::newRow("https") << QStringLiteral("https://example.org/t/1") << true << "example.org";
+        QTest::newRow("http") << QStringLiteral("http://example.org/") << true << "example.org";
+        QTest::newRow("ftp") << QStringLiteral("ftp://files.example.org/pub") << true << "files.example.org";
+        QTest::newRow("upper case") << QStringLiteral("HTTPS://EXAMPLE.ORG/") << true << "example.org";
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false << "";
+        QTest::newRow("local path") << QStringLiteral("/usr/bin/xterm") << false << "";
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false << "";
+        QTest::newRow("magnet") << QStringLiteral("magnet:?xt=urn:btih:00") << false << "";
+        QTest::newRow("program") << QStringLiteral("xterm") << false << "";
+        QTest::newRow("plain words") << QStringLiteral("Ripped by someone") << false << "";
+        QTest::newRow("empty") << QString() << false << "";
+        QTest::newRow("user name that hides the host")
+            << QStringLiteral("https://trusted.example%2F") + QString(4000, u'a') + QStringLiteral("@evil.example/")
+            << false << "evil.example";
+        QTest::newRow("user name that reads as a host")
+            << QStringLiteral("https://trusted.example@evil.example/") << false << "evil.example";
+        QTest::newRow("user and password")
+            << QStringLiteral("ftp://me:secret@files.example.org/") << false << "files.example.org";
+        const QString Long = QString(60, u'a') + u'.' + QString(60, u'b');
+        QTest::newRow("host longer than the label")
+            << QStringLiteral("https://trusted.example.") + Long + QStringLiteral(".evil.example/") << true
+            << QStringLiteral("trusted.example.") + Long + QStringLiteral(".evil.example");
     }
 
     void commentLink()
     {
         QFETCH(QString, Comment);
         QFETCH(bool, Opens);
+        QFETCH(QString, Host);
         TFakePlatform Platform;
         TTorrentRecipe Recipe;
         Recipe.Comment = Comment.toStdString();
@@ -1234,6 +1284,18 @@ private slots:
         QTest::mouseClick(W.lblAnons, Qt::LeftButton);
         QCOMPARE(Platform.OpenedLinks, Opens ? QStringList({Comment}) : QStringList());
         QCOMPARE(W.lblAnons->Visited(), Opens);
+
+        // The tool tip's first paragraph, without the places it may break.
+        const QString Tip = W.lblAnons->ToolTipText().remove(QChar(0x200B));
+        const QString First = Tip.left(Tip.indexOf(QStringLiteral("</p>")) + 4);
+        if (Host.isEmpty())
+            QVERIFY2(!Tip.contains(QStringLiteral("сайт")), qPrintable(Tip));
+        else if (Opens)
+            QCOMPARE(First, QStringLiteral("<p>Ссылка ведёт на сайт ") + Host + QStringLiteral("</p>"));
+        else
+            QCOMPARE(First, QStringLiteral("<p>Не открывается: начало адреса до «@» — имя пользователя, а не сайт; "
+                                           "сайт — ") +
+                                Host + QStringLiteral("</p>"));
     }
 
     void initialCommentCaptionOpensNothing()
@@ -1244,20 +1306,74 @@ private slots:
         QVERIFY(Platform.OpenedLinks.isEmpty());
     }
 
-    void longTextsDoNotWidenTheWindow()
+    // Texts of megabytes: no widget is given more than can show, so none widens the
+    // window or stalls (or breaks) its text layout; Run, Copy and the exports still
+    // take the whole link, the one made when the file was loaded.
+    void longTexts_data()
     {
+        QTest::addColumn<QByteArray>("Name");
+        QTest::addColumn<QByteArray>("Comment");
+        QTest::addColumn<QByteArray>("Announce");
+        QTest::addColumn<QString>("FullLinks");  // "never", "before loading", "after loading"
+        QTest::newRow("5,000-character name, 20 MB comment")
+            << QByteArray(5000, 'N') << QByteArray(20 << 20, 'c') + "\nsecond line" << QByteArray("http://t.example/")
+            << "never";
+        const QByteArray Cyrillic = QByteArray("\xD1\x8F").repeated(1 << 19);  // 1 MB of "я"
+        QTest::newRow("1 MB non-ASCII tracker, full links ticked before loading")
+            << QByteArray("n") << QByteArray() << "http://t.example/" + Cyrillic << "before loading";
+        QTest::newRow("1 MB non-ASCII tracker, full links ticked after loading")
+            << QByteArray("n") << QByteArray() << "http://t.example/" + Cyrillic << "after loading";
+    }
+
+    void longTexts()
+    {
+        QFETCH(QByteArray, Name);
+        QFETCH(QByteArray, Comment);
+        QFETCH(QByteArray, Announce);
+        QFETCH(QString, FullLinks);
         TFakePlatform Platform;
         TTorrentRecipe Recipe;
-        Recipe.Name = std::string(5000, 'N');
-        Recipe.Comment = std::string(20 << 20, 'c') + "\nsecond line";
+        Recipe.Name = Name.toStdString();
+        Recipe.Comment = Comment.toStdString();
+        Recipe.Announce = Announce.toStdString();
+        WriteText(Platform.SettingsFile(),
+                  FullLinks == u"before loading" ? "[USER]\r\nFullLink=1\r\n" : "[USER]\r\nFullLink=0\r\n");
         TfrmKTZ W(Platform, {Make("long.torrent", Recipe)});
         W.show();
         QVERIFY(QTest::qWaitForWindowExposed(&W));
         SelectRow(W, 0);
+        if (FullLinks == u"after loading") W.chkFull->setChecked(true);
+        W.AddVST(Make("small.torrent"));  // a later load, and a repaint of the list
+        W.repaint();                      // megabytes paint like a short text
+
         QVERIFY(W.minimumSizeHint().width() < 819);
         QCOMPARE(W.width(), 819);
-        QCOMPARE(W.lblAnons->text().size(), qsizetype(20 << 20) + 12);
-        W.repaint();  // a 20 MB comment paints like a short one
+        QCOMPARE(W.lblAnons->text().size(), qsizetype(Comment.size()));
+        for (int Column = 0; Column < 2; ++Column) {
+            const QString Cell = W.VSTModel->index(0, Column).data().toString();
+            QVERIFY2(Cell.size() <= MaxShownLength, qPrintable(QString::number(Cell.size())));
+        }
+        QVERIFY(W.edtURI->text().size() <= MaxShownLength);
+        for (QLabel* Label : W.findChildren<QLabel*>()) {
+            if (const auto* Detail = dynamic_cast<TDetailLabel*>(Label)) QVERIFY(Detail->ToolTipText().size() < 3000);
+            QVERIFY(Label->toolTip().size() < 3000);
+        }
+
+        const TTorrentEntry& Entry = W.Entries().front();
+        const QString& Whole = Entry.LinkInUse(W.FullLinks());
+        QVERIFY(Whole.startsWith(ExpectedLink(Recipe)));
+        QVERIFY(Whole.startsWith(W.edtURI->text().chopped(1)));
+        if (FullLinks != u"never") QVERIFY(Whole.size() > (3 << 20));
+        W.btnRun->click();
+        W.mmCopy->trigger();
+        QCOMPARE(Platform.OpenedLinks, QStringList{Whole});
+        QCOMPARE(Platform.Copied, QStringList{Whole});
+        // Made once, when the file was loaded: what Copy took is that very text.
+        QCOMPARE(Platform.Copied.front().constData(), Whole.constData());
+        const QString ListFile = FFiles->filePath("links.txt");
+        Platform.SaveAnswers << ListFile;
+        W.mmAsListClick();
+        QVERIFY(ReadAll(ListFile).startsWith(Whole + QStringLiteral("\r\n")));
     }
 
     void aboutBox()
